@@ -1,0 +1,1 @@
+#include "rates/ratelookup.h"
